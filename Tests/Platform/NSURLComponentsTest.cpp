@@ -24,6 +24,29 @@ TEST(NSURLComponentsTest, APathIsResolvedAgainstItsBase) {
     EXPECT_EQ(resolved("", "https://h/v1?q#f"), "https://h/v1?q#f");
 }
 
+TEST(NSURLComponentsTest, OnlyThePathOfTheBaseIsResolvedAgainst) {
+    EXPECT_EQ(resolved("b", "https://h/v1/x?q=c/d#e/f"), "https://h/v1/b");
+    EXPECT_EQ(resolved("b", "https://h/v1/x#e/f"), "https://h/v1/b");
+    EXPECT_EQ(resolved("b", "https://h?q=c/d"), "https://h/b");
+    EXPECT_EQ(resolved("/b", "https://h#e/f"), "https://h/b");
+    EXPECT_EQ(resolved("b", "https://user:word@Host.Example:8443/v1/"), "https://user:word@Host.Example:8443/v1/b");
+    EXPECT_EQ(resolved("b", "http://[::1]:8780/v1/"), "http://[::1]:8780/v1/b");
+    EXPECT_EQ(resolved("b", "https://h/%7Ea%2F/"), "https://h/%7Ea%2F/b");
+}
+
+TEST(NSURLComponentsTest, AQueryAloneKeepsThePathOfTheBase) {
+    EXPECT_EQ(resolved("", "https://h/v1/x?old#f", {{"a", "b"}}), "https://h/v1/x?a=b");
+}
+
+TEST(NSURLComponentsTest, ItemsMayBeSetAgain) {
+    NSURLComponents components;
+    components.setPath("a");
+    components.setQueryItems({{"x", "1"}});
+    components.setPath("b");
+    components.setQueryItems({});
+    EXPECT_EQ(components.URLRelativeToURL(NSURL::URLWithString("https://h").value()).absoluteString(), "https://h/b");
+}
+
 TEST(NSURLComponentsTest, PathCharactersStayAndAllOthersAreEncoded) {
     EXPECT_EQ(resolved("a-._~!$&'()*+,;=:@/b"), "https://h/a-._~!$&'()*+,;=:@/b");
     EXPECT_EQ(resolved("a b?c#d%e[f]\"<>"), "https://h/a%20b%3Fc%23d%25e%5Bf%5D%22%3C%3E");
@@ -36,6 +59,12 @@ TEST(NSURLComponentsTest, APathIsNeverTakenForASchemeOrAnAuthority) {
     EXPECT_EQ(resolved("http://evil/c"), "https://h/http://evil/c");
     EXPECT_EQ(resolved("//evil/c"), "https://h//evil/c");
     EXPECT_EQ(resolved("/"), "https://h/");
+    EXPECT_EQ(resolved("///evil"), "https://h///evil");
+    EXPECT_EQ(resolved(".//evil"), "https://h//evil");
+    EXPECT_EQ(resolved("/..//evil", "https://h/v1/"), "https://h//evil");
+    EXPECT_EQ(resolved("a/..//evil"), "https://h//evil");
+    EXPECT_EQ(resolved("javascript:x", "https://h/v1/"), "https://h/v1/javascript:x");
+    EXPECT_EQ(resolved("\\\\evil\\x"), "https://h/%5C%5Cevil%5Cx");
 }
 
 TEST(NSURLComponentsTest, DotSegmentsAreRemoved) {
