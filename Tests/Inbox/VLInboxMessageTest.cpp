@@ -1,0 +1,281 @@
+#include "Public/VLInboxMessage.h"
+
+#include <gmock/gmock.h>
+
+#include "Tests/Inbox/InboxTest.h"
+#include "Tests/Inbox/TestImages.h"
+
+namespace vorlane {
+
+namespace {
+
+using ::testing::IsEmpty;
+
+class VLInboxMessageTest : public InboxTest {
+protected:
+    static constexpr const char* kImageURL = "https://images.example/card.png";
+    static constexpr const char* kImagePath = "images.example/card.png";
+
+    /// A message that is in the database, too.
+    std::shared_ptr<VLInboxMessage> messageWithImage(const std::optional<std::string>& url = kImageURL) {
+        store(7);
+        VLInboxMessage::Content content;
+        content.messageId = 7;
+        content.cardImage = url;
+        return std::make_shared<VLInboxMessage>(std::move(content), service);
+    }
+
+    VLInboxMessage::ImageHandler imageHandler() {
+        return [this](std::shared_ptr<const VLImage> loaded) {
+            EXPECT_TRUE(phone().mainQueue()->isCurrent());
+            ++calls;
+            image = std::move(loaded);
+        };
+    }
+
+    /// Asks for the image, which the network answers so.
+    void load(VLInboxMessage& message, std::int64_t status, const std::optional<Data>& bytes) {
+        message.loadImageWithCompletion(imageHandler());
+        phone().settle();
+        session().answerData(kImagePath, status, bytes);
+        phone().settle();
+    }
+
+    void expectNoImage(VLInboxMessage& message) {
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(message.loadedImage(), nullptr);
+        EXPECT_EQ(value("SELECT count(CARD_IMAGE) FROM RICH_INBOX"), "0");
+    }
+
+    using Colors = std::pair<std::string, std::string>;
+    static Colors colors(const std::string& background, const std::string& foreground) {
+        VLInboxMessage::Content content;
+        content.cardBackgroundColor = background;
+        content.cardForegroundColor = foreground;
+        const VLInboxMessage message(content, {});
+        return {message.cardBackgroundColor(), message.cardForegroundColor()};
+    }
+
+    std::shared_ptr<const VLImage> image;
+    int calls = 0;
+};
+
+// Colours.
+
+TEST_F(VLInboxMessageTest, AMessageStartsOutWhiteAndBlack) {
+    const VLInboxMessage message;
+    EXPECT_EQ(message.cardBackgroundColor(), "#FFFFFF");
+    EXPECT_EQ(message.cardForegroundColor(), "#000000");
+    EXPECT_EQ(message.messageId(), 0U);
+    EXPECT_EQ(message.subject(), std::nullopt);
+    EXPECT_EQ(message.metadata(), Dictionary());
+}
+
+TEST_F(VLInboxMessageTest, SixHexadecimalDigitsAreAColor) {
+    EXPECT_EQ(colors("#12AB9f", "#abcdef"), Colors("#12AB9f", "#abcdef"));
+}
+
+/// The range of the digits runs over these characters, too.
+TEST_F(VLInboxMessageTest, WhatLiesBetweenDigitsAndLettersIsAColorToo) {
+    EXPECT_EQ(colors("#::::::", "#;<=>?@"), Colors("#::::::", "#;<=>?@"));
+}
+
+TEST_F(VLInboxMessageTest, AnythingElseLeavesTheDefault) {
+    for (const auto* text : {"", "#", "#12AB9", "12AB9F", "#12AB9FF", "#12AB9G", "#12AB9/", "#12AB9`", " #12AB9F",
+                             "#12AB9F\n", "x#12AB9F", "red"}) {
+        EXPECT_EQ(colors(text, text), Colors("#FFFFFF", "#000000")) << text;
+    }
+    EXPECT_EQ(colors("#12AB9F", "red"), Colors("#12AB9F", "#000000"));
+}
+
+// The card's image.
+
+TEST_F(VLInboxMessageTest, AMessageWithoutAnImageHasNone) {
+    const auto message = messageWithImage(std::nullopt);
+    message->loadImageWithCompletion(imageHandler());
+    EXPECT_EQ(calls, 0);
+    phone().settle();
+    expectNoImage(*message);
+    EXPECT_EQ(log().count("Skipping image download as card has no image", VLLogLevel::Debug), 1);
+    EXPECT_THAT(session().requests(), IsEmpty());
+}
+
+TEST_F(VLInboxMessageTest, TextThatIsNoURLIsNoImage) {
+    for (const auto* text : {"", "card.png", "no url"}) {
+        calls = 0;
+        const auto message = messageWithImage(text);
+        message->loadImageWithCompletion(imageHandler());
+        phone().settle();
+        expectNoImage(*message);
+    }
+    EXPECT_EQ(log().count("Skipping image download as card has no image", VLLogLevel::Debug), 3);
+}
+
+TEST_F(VLInboxMessageTest, TheImageIsDownloadedOnceAndKept) {
+    const auto bytes = testPNG(5, 4);
+    const auto message = messageWithImage();
+    load(*message, 200, bytes);
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->data(), bytes);
+    EXPECT_EQ(image->mediaType(), "image/png");
+    EXPECT_EQ(image->width(), 5U);
+    EXPECT_EQ(image->height(), 4U);
+    EXPECT_EQ(message->loadedImage(), image);
+    EXPECT_EQ(value("SELECT length(CARD_IMAGE) FROM RICH_INBOX WHERE NOTIF_ID = 7"), std::to_string(bytes.size()));
+    EXPECT_EQ(session().lastRequest().request.HTTPMethod, "GET");
+    EXPECT_EQ(session().lastRequest().request.URL.absoluteString(), kImageURL);
+
+    // A second time neither the database nor the network is asked.
+    execute("UPDATE RICH_INBOX SET CARD_IMAGE = NULL");
+    const auto first = std::exchange(image, nullptr);
+    message->loadImageWithCompletion(imageHandler());
+    EXPECT_EQ(calls, 1);
+    phone().settle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(image, first);
+    message->loadExternalImage(imageHandler());
+    phone().settle();
+    EXPECT_EQ(image, first);
+    EXPECT_EQ(session().requests().size(), 1U);
+}
+
+TEST_F(VLInboxMessageTest, AnotherObjectOfTheMessageTakesTheImageFromTheDatabase) {
+    load(*messageWithImage(), 200, testJPEG(5, 4));
+    const auto another = messageWithImage();
+    another->loadImageWithCompletion(imageHandler());
+    phone().settle();
+    EXPECT_EQ(calls, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mediaType(), "image/jpeg");
+    EXPECT_EQ(another->loadedImage(), image);
+    EXPECT_EQ(session().requests().size(), 1U);
+}
+
+TEST_F(VLInboxMessageTest, AStoredImageThatIsNoneIsDownloadedAgain) {
+    const auto message = messageWithImage();
+    execute("UPDATE RICH_INBOX SET CARD_IMAGE = x'0102'");
+    load(*message, 200, testWebP(5, 4));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mediaType(), "image/webp");
+    EXPECT_NE(value("SELECT length(CARD_IMAGE) FROM RICH_INBOX"), "2");
+}
+
+TEST_F(VLInboxMessageTest, BytesThatAreNoImageAreNotKept) {
+    const auto message = messageWithImage();
+    load(*message, 200, Data{1, 2, 3});
+    expectNoImage(*message);
+    EXPECT_EQ(log().count("Card image https://images.example/card.png not loaded: not an image", VLLogLevel::Warn), 1);
+}
+
+TEST_F(VLInboxMessageTest, AnAnswerWithAnotherStatusIsNoImage) {
+    const auto message = messageWithImage();
+    load(*message, 404, testPNG(5, 4));
+    expectNoImage(*message);
+    EXPECT_EQ(log().count("Card image https://images.example/card.png not loaded: HTTP status 404", VLLogLevel::Warn),
+              1);
+}
+
+TEST_F(VLInboxMessageTest, AnAnswerWithoutBytesIsNoImage) {
+    const auto message = messageWithImage();
+    load(*message, 200, std::nullopt);
+    expectNoImage(*message);
+    EXPECT_EQ(log().count("Card image https://images.example/card.png not loaded: no data", VLLogLevel::Warn), 1);
+}
+
+TEST_F(VLInboxMessageTest, AnAnswerThatIsNotHTTPIsNoImage) {
+    const auto message = messageWithImage();
+    message->loadImageWithCompletion(imageHandler());
+    phone().settle();
+    session().answerWithoutHTTP(kImagePath, true);
+    phone().settle();
+    expectNoImage(*message);
+    EXPECT_EQ(log().count("Card image https://images.example/card.png not loaded: no HTTP response", VLLogLevel::Warn),
+              1);
+}
+
+TEST_F(VLInboxMessageTest, AFailedDownloadMayBeTriedAgain) {
+    const auto message = messageWithImage();
+    message->loadImageWithCompletion(imageHandler());
+    phone().settle();
+    session().fail(kImagePath);
+    phone().settle();
+    expectNoImage(*message);
+    load(*message, 200, testPNG(5, 4));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(image);
+}
+
+TEST_F(VLInboxMessageTest, OnlyHTTPSIsFetched) {
+    for (const auto* url : {"http://images.example/card.png", "file:///etc/passwd", "ftp://images.example/card.png",
+                            "HTTP://images.example/card.png", "data:image/png;base64,AA"}) {
+        calls = 0;
+        const auto message = messageWithImage(url);
+        message->loadImageWithCompletion(imageHandler());
+        phone().settle();
+        expectNoImage(*message);
+    }
+    EXPECT_THAT(session().requests(), IsEmpty());
+    EXPECT_EQ(log().count("Card image http://images.example/card.png not loaded: neither https nor the service's own",
+                          VLLogLevel::Warn),
+              1);
+}
+
+TEST_F(VLInboxMessageTest, TheServicesOwnOriginIsFetchedOverPlainHTTPToo) {
+    urlBuilder = std::make_shared<VLURLBuilder>(
+        VLURLsProduction::URLsWithOrigin(*NSURL::URLWithString("http://127.0.0.1:8780")), settings);
+    restartService();
+    for (const auto* url : {"http://127.0.0.1/card.png", "http://127.0.0.1:8781/card.png", "http://localhost:8780/c",
+                            "ftp://127.0.0.1:8780/card.png", "http://127.0.0.1:8780@images.example/card.png"}) {
+        messageWithImage(url)->loadImageWithCompletion(imageHandler());
+        phone().settle();
+    }
+    EXPECT_THAT(session().requests(), IsEmpty());
+    session().alwaysFail("/");
+    messageWithImage("HTTP://127.0.0.1:8780/card.png")->loadImageWithCompletion(imageHandler());
+    phone().settle();
+    EXPECT_EQ(session().requests().size(), 1U);
+}
+
+TEST_F(VLInboxMessageTest, AMessageOfTheHostsOwnHasNoImage) {
+    VLInboxMessage::Content content;
+    content.cardImage = kImageURL;
+    const auto message = std::make_shared<VLInboxMessage>(std::move(content), std::weak_ptr<VLInboxService>());
+    message->loadImageWithCompletion(imageHandler());
+    message->loadExternalImage(imageHandler());
+    phone().settle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_THAT(session().requests(), IsEmpty());
+}
+
+TEST_F(VLInboxMessageTest, NobodyNeedsToWaitForTheImage) {
+    const auto message = messageWithImage();
+    message->loadImageWithCompletion(nullptr);
+    phone().settle();
+    session().answerData(kImagePath, 200, testPNG(5, 4));
+    phone().settle();
+    EXPECT_TRUE(message->loadedImage());
+    message->loadImageWithCompletion(nullptr);
+    phone().settle();
+}
+
+TEST_F(VLInboxMessageTest, SavingAnImageTellsWhatWentWrong) {
+    std::vector<std::optional<NSError>> errors;
+    const auto handler = [&](std::optional<NSError> error) { errors.push_back(std::move(error)); };
+    store(7);
+    service->saveImage({1, 2}, 7, "T", handler);
+    phone().settle();
+    execute("DROP TABLE RICH_INBOX");
+    service->saveImage({1, 2}, 7, "T", handler);
+    phone().settle();
+    ASSERT_EQ(errors.size(), 2U);
+    EXPECT_EQ(errors[0], std::nullopt);
+    ASSERT_TRUE(errors[1]);
+    EXPECT_EQ(errors[1]->userInfo().at("sqlite3_errcode"), Value(SQLITE_ERROR));
+}
+
+}  // namespace
+
+}  // namespace vorlane
